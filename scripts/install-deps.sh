@@ -11,7 +11,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
   nodejs npm
   # tests
-  libgtest-dev xvfb xauth xdotool imagemagick chromium clang libclang-rt-14-dev
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick chromium clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,6 @@
+export { Card } from './Card'
+export { CardHeader } from './CardHeader'
+export { CardTitle } from './CardTitle'
+export { CardDescription } from './CardDescription'
+export { CardContent } from './CardContent'
+export { CardFooter } from './CardFooter'

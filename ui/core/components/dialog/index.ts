@@ -1,0 +1,6 @@
+export { Dialog } from './Dialog'
+export { DialogContent } from './DialogContent'
+export { DialogHeader } from './DialogHeader'
+export { DialogFooter } from './DialogFooter'
+export { DialogTitle } from './DialogTitle'
+export { DialogDescription } from './DialogDescription'

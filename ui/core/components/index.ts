@@ -1,0 +1,6 @@
+export { Button, buttonClassName } from './button/Button'
+export type { ButtonProps, ButtonSize, ButtonVariant } from './button/Button'
+export * from './card'
+export { Input } from './input/Input'
+export * from './tabs'
+export * from './dialog'

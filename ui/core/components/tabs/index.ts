@@ -1,0 +1,4 @@
+export { Tabs } from './Tabs'
+export { TabsList } from './TabsList'
+export { TabsTrigger } from './TabsTrigger'
+export { TabsContent } from './TabsContent'
