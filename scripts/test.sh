@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: UI unit tests, C++ tests (also under AddressSanitizer and
-# UBSan), the window checks under Xvfb, and the data service's conformance suite.
+# UBSan), the window checks under Xvfb, the data service's conformance suite, the end-to-end
+# tests in Chromium and in the desktop window, and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,20 @@ if [ -d dataservice/tests/conformance ] && [ -x build/dataservice/domivel-datase
   DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" \
     node --test --test-concurrency=1 dataservice/tests/conformance/
 fi
+
+step "End to end: the page in Chromium against the real data service"
+DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" npm run --silent test:e2e
+
+step "End to end: the desktop window keeps its session across restarts"
+DOMIVEL_PROGRAM="$PWD/build/shell/desktop/domivel" \
+  DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" \
+  bash e2e/desktop/persistent-session.sh
+
+step "Fuzzing the REST query parser briefly (libFuzzer)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOMIVEL_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > build-fuzz.log
+cmake --build build-fuzz --target domivel_query_fuzz >> build-fuzz.log
+ctest --test-dir build-fuzz --output-on-failure -R '^rest_query_fuzz$'
 
 step "C++ tests under AddressSanitizer and UBSan"
 BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DDOMIVEL_SANITIZE=ON

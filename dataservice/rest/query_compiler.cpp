@@ -315,8 +315,10 @@ public:
         if (depth > 32) throw parse_error("logic trees nested too deeply");
         std::vector<std::string> parts;
         for (const auto& child : c.children) parts.push_back(condition(table, alias, child, depth + 1));
-        std::string out = parts.empty() ? "1" : "(" + join(parts, c.any ? " OR " : " AND ") + ")";
-        return c.negated ? "NOT " + out : out;
+        std::string out = c.negated ? "NOT (" : "(";
+        out += parts.empty() ? "1" : join(parts, c.any ? " OR " : " AND ");
+        out += ")";
+        return out;
     }
 
     std::string filter(const schema::Table& table, const std::string& alias, const Filter& f) {

@@ -11,6 +11,9 @@ namespace domivel::dataservice::rest {
 namespace {
 
 constexpr int max_nesting = 16;
+// SQLite limits expression depth (1000) and bound values (32766); stay well inside both.
+constexpr std::size_t max_filters = 256;
+constexpr std::size_t max_listed_values = 10000;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -394,8 +397,28 @@ ParsedQuery parse_query(const std::vector<std::pair<std::string, std::string>>& 
     return q;
 }
 
+namespace {
+
+void count_filters(const Condition& c, std::size_t& filters, std::size_t& values) {
+    if (c.filter) {
+        ++filters;
+        values += c.filter->values.size();
+    }
+    for (const auto& child : c.children) count_filters(child, filters, values);
+}
+
+}  // namespace
+
 ParsedQuery parse_query_string(std::string_view raw_query) {
-    return parse_query(parse_form(raw_query));
+    ParsedQuery q = parse_query(parse_form(raw_query));
+    std::size_t filters = 0, values = 0;
+    for (const auto& scoped : q.conditions) count_filters(scoped.condition, filters, values);
+    if (filters > max_filters || values > max_listed_values) {
+        throw parse_error("too many filters",
+                          "at most " + std::to_string(max_filters) + " filters and " +
+                              std::to_string(max_listed_values) + " listed values per request");
+    }
+    return q;
 }
 
 }  // namespace domivel::dataservice::rest

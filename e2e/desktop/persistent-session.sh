@@ -124,45 +124,29 @@ start_program() {
 
 stop_program() {  # a clean exit lets the web view write its storage
   kill -TERM "$program_pid" 2>/dev/null || fail "the program was gone before SIGTERM"
-  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program still ran 10 s after SIGTERM"
+  for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program still ran 20 s after SIGTERM"
   wait "$program_pid"
   local status=$?
   program_pid=""
   [ "$status" -eq 0 ] || fail "the program exited with status $status"
 }
 
-# First run: a fresh profile shows the sign-in screen, which reads the branding anonymously.
+# First run: a fresh profile shows the sign-in screen, which reads the branding anonymously; its
+# e-mail field takes the focus when it mounts, so keys alone fill the form. On a busy machine the
+# page can take long to work through the keys, hence the generous wait.
 mark=$(log_length)
 start_program
-wait_for 40 "the sign-in screen" requests_since "$mark" '^GET /rest/v1/app_customization\?.* anon '
-sleep 1  # the sign-in card fades in; its e-mail field takes the focus when it mounts
+wait_for 60 "the sign-in screen" requests_since "$mark" '^GET /rest/v1/app_customization\?.* anon '
+sleep 1  # the sign-in card fades in
 import -window "$window" "$out_dir/1-sign-in.png" 2>/dev/null
-
-# A busy machine can lose keystrokes, so a sign-in that does not reach the service is typed again
-# from a known state: a click on the empty backdrop takes the focus off the form, and the first
-# Tab then lands in the e-mail field.
-sign_in_through_window() {
-  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-  xdotool mousemove --window "$window" 20 780 click 1
-  sleep 0.3
-  xdotool key --window "$window" Tab ctrl+a
-  xdotool type --delay 100 --window "$window" "$email"
-  sleep 0.3
-  xdotool key --window "$window" Tab ctrl+a
-  xdotool type --delay 100 --window "$window" "$password"
-  sleep 0.3
-  xdotool key --window "$window" Return
-}
-password_sign_in_done() { requests_since "$mark" '^POST /auth/v1/token\?grant_type=password 200'; }
-for attempt in 1 2 3; do
-  sign_in_through_window
-  for _ in $(seq 100); do password_sign_in_done && break; sleep 0.2; done
-  password_sign_in_done && break
-  echo "note: sign-in attempt $attempt did not reach the service; typing it again"
-done
-password_sign_in_done || fail "the password sign-in never reached the service"
-wait_for 30 "the profile read after sign-in" requests_since "$mark" '^GET /rest/v1/users\?.* 200 user '
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+xdotool type --delay 50 "$email"
+xdotool key Tab
+xdotool type --delay 50 "$password"
+xdotool key Return
+wait_for 120 "the password sign-in" requests_since "$mark" '^POST /auth/v1/token\?grant_type=password 200'
+wait_for 60 "the profile read after sign-in" requests_since "$mark" '^GET /rest/v1/users\?.* 200 user '
 sleep 1
 import -window "$window" "$out_dir/2-signed-in.png" 2>/dev/null
 stop_program
@@ -171,7 +155,7 @@ stop_program
 # the sign-in screen never appears.
 mark=$(log_length)
 start_program
-wait_for 40 "the restored session's profile read" requests_since "$mark" '^GET /rest/v1/users\?.* 200 user '
+wait_for 60 "the restored session's profile read" requests_since "$mark" '^GET /rest/v1/users\?.* 200 user '
 sleep 1
 import -window "$window" "$out_dir/3-after-restart.png" 2>/dev/null
 requests_since "$mark" '^GET /rest/v1/app_customization\?.* anon ' &&

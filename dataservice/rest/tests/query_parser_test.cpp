@@ -116,6 +116,12 @@ TEST(QueryParser, SyntaxErrorsAreReportedNotCrashed) {
     std::string deep = "select=";
     for (int i = 0; i < 40; ++i) deep += "a(";
     EXPECT_EQ(error_code(deep), "PGRST100");
+    std::string many = "select=id";
+    for (int i = 0; i < 300; ++i) many += "&a=eq.1";
+    EXPECT_EQ(error_code(many), "PGRST100");
+    std::string wide = "or=(a.eq.1";
+    for (int i = 0; i < 300; ++i) wide += ",a.eq.1";
+    EXPECT_EQ(error_code(wide + ")"), "PGRST100");
     std::string deep_or = "or=";
     for (int i = 0; i < 40; ++i) deep_or += "(or";
     EXPECT_EQ(error_code(deep_or), "PGRST100");
