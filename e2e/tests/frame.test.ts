@@ -5,16 +5,23 @@ import { pageTest } from '../harness/pageTest'
 import { insertRows, updateRows } from '../harness/serviceRest'
 import { headerTitle, sidebar, textOf, userChip, waitForWorkingView } from '../harness/screens'
 
-/** Whether the sidebar lies on screen, read once its slide has finished. */
-async function sidebarOnScreen(page: Page): Promise<boolean> {
-  const aside = sidebar(page)
-  await page.waitForFunction(
-    (element) => element !== null && element.getAnimations().length === 0,
-    await aside.elementHandle(),
-  )
-  const box = await aside.boundingBox()
-  assert.ok(box, 'the sidebar has no box')
-  return box.x + box.width > 0
+/**
+ * Waits until the sidebar lies on screen (or off it) with its slide finished; a resize or a click
+ * reaches the layout a few frames later, so reading the box at once would race the frame.
+ */
+async function expectSidebar(page: Page, onScreen: boolean, message?: string): Promise<void> {
+  const aside = await sidebar(page).elementHandle()
+  assert.ok(aside, 'the sidebar is missing')
+  try {
+    await page.waitForFunction(
+      ([element, wanted]) =>
+        element.getAnimations().length === 0 && element.getBoundingClientRect().right > 0 === wanted,
+      [aside, onScreen] as const,
+      { timeout: 5000 },
+    )
+  } catch {
+    assert.fail(message ?? `the sidebar should be ${onScreen ? 'on' : 'off'} screen`)
+  }
 }
 
 pageTest('from 1024 px the sidebar is in the layout; at 1023 px it is a drawer', async ({ openPage, keepScreen }) => {
@@ -22,40 +29,40 @@ pageTest('from 1024 px the sidebar is in the layout; at 1023 px it is a drawer',
   const page = await openPage({ signedInAs: account, width: 1024 })
   await waitForWorkingView(page)
 
-  assert.equal(await sidebarOnScreen(page), true)
+  await expectSidebar(page, true)
   assert.equal(await page.getByRole('button', { name: 'Menu' }).isVisible(), false)
   const main = await page.locator('main').boundingBox()
   assert.equal(main?.x, 256, 'the content starts right of the sidebar')
   await sidebar(page).getByRole('button', { name: 'Contrats' }).click()
   await waitForWorkingView(page, '📋 Contrats')
-  assert.equal(await sidebarOnScreen(page), true, 'choosing an entry on a wide window keeps the sidebar')
+  await expectSidebar(page, true, 'choosing an entry on a wide window keeps the sidebar')
 
   await page.setViewportSize({ width: 1023, height: 800 })
-  assert.equal(await sidebarOnScreen(page), false, 'the drawer is closed after the resize')
+  await expectSidebar(page, false, 'the drawer is closed after the resize')
   assert.equal((await page.locator('main').boundingBox())?.x, 0)
 
   await page.getByRole('button', { name: 'Menu' }).click()
-  assert.equal(await sidebarOnScreen(page), true)
+  await expectSidebar(page, true)
   await keepScreen(page, 'working view narrow drawer open')
   await sidebar(page).getByRole('button', { name: 'Paiements' }).click()
   await waitForWorkingView(page, '💰 Paiements')
-  assert.equal(await sidebarOnScreen(page), false, 'choosing an entry closes the drawer')
+  await expectSidebar(page, false, 'choosing an entry closes the drawer')
   await keepScreen(page, 'working view narrow')
 
   // The overlay and the close button close the drawer too.
   await page.getByRole('button', { name: 'Menu' }).click()
-  assert.equal(await sidebarOnScreen(page), true)
+  await expectSidebar(page, true)
   await page.mouse.click(1000, 400)
-  assert.equal(await sidebarOnScreen(page), false, 'a click on the overlay closes the drawer')
+  await expectSidebar(page, false, 'a click on the overlay closes the drawer')
   await page.getByRole('button', { name: 'Menu' }).click()
   await sidebar(page).getByRole('button', { name: 'Fermer' }).click()
-  assert.equal(await sidebarOnScreen(page), false, 'the close button closes the drawer')
+  await expectSidebar(page, false, 'the close button closes the drawer')
 
   // Each resize recomputes the flag: wider opens it, narrower again closes it.
   await page.setViewportSize({ width: 1280, height: 800 })
-  assert.equal(await sidebarOnScreen(page), true)
+  await expectSidebar(page, true)
   await page.setViewportSize({ width: 900, height: 800 })
-  assert.equal(await sidebarOnScreen(page), false)
+  await expectSidebar(page, false)
 })
 
 pageTest('the user chip falls back to the e-mail and names the super administrator', async ({ openPage }) => {
