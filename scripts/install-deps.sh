@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git curl
   libwebkit2gtk-4.1-dev libbrotli-dev librsvg2-bin
   libboost-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
   nodejs npm
