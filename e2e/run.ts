@@ -51,7 +51,9 @@ async function runTests(files: string[], environment: Record<string, string>): P
 }
 
 async function main(): Promise<number> {
-  const dist = join(REPO_ROOT, 'ui/dist')
+  // DOMIVEL_E2E_DIST: a page built elsewhere, always served statically (never browser mode).
+  const chosenDist = process.env.DOMIVEL_E2E_DIST
+  const dist = chosenDist ? resolve(chosenDist) : join(REPO_ROOT, 'ui/dist')
   if (!existsSync(join(dist, 'index.html'))) {
     throw new Error('ui/dist/index.html is missing: build the page first (npm run build)')
   }
@@ -86,7 +88,7 @@ async function main(): Promise<number> {
       logFile: serviceLog,
     })
 
-    const browserMode = await serviceServesPage()
+    const browserMode = !chosenDist && (await serviceServesPage())
     if (!browserMode) site = await serveStaticSite(dist)
     const settings: RunSettings = {
       baseUrl: browserMode ? SERVICE_URL : site!.url,
@@ -98,7 +100,7 @@ async function main(): Promise<number> {
       keepScreens: process.env.DOMIVEL_E2E_SCREENS === '1',
     }
     console.log(
-      `e2e: data service on ${SERVICE_URL}, page ${browserMode ? 'served by the service (browser mode)' : `served from ui/dist at ${settings.baseUrl}`}`,
+      `e2e: data service on ${SERVICE_URL}, page ${browserMode ? 'served by the service (browser mode)' : `served from ${dist} at ${settings.baseUrl}`}`,
     )
     status = await runTests(await testFiles(process.argv.slice(2)), settingsToEnvironment(settings))
   } finally {

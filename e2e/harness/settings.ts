@@ -5,8 +5,11 @@ import { fileURLToPath } from 'node:url'
 
 export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 
-/** The page is built against this address, so the service must answer there. */
-export const SERVICE_PORT = 54321
+/**
+ * The page is built against this address, so the service must answer there. DOMIVEL_E2E_PORT
+ * moves it for a page built with a matching VITE_DATA_SERVICE_URL (see e2e/README.md).
+ */
+export const SERVICE_PORT = Number(process.env.DOMIVEL_E2E_PORT ?? 54321)
 export const SERVICE_URL = `http://127.0.0.1:${SERVICE_PORT}`
 
 /** Where the data client keeps the session: "sb-" + first label of the service's host + "-auth-token". */
