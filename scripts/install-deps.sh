@@ -10,6 +10,8 @@ packages=(
   libwebkit2gtk-4.1-dev libbrotli-dev librsvg2-bin
   libboost-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
   nodejs npm
+  # run: the page's titles and labels carry emoji
+  fonts-noto-color-emoji
   # tests
   libgtest-dev xvfb xauth xdotool x11-utils imagemagick chromium clang libclang-rt-14-dev
 )
