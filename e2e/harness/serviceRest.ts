@@ -51,3 +51,11 @@ export async function selectRows(table: string, match: Row = {}): Promise<Row[]>
   })
   return answer<Row[]>(response, `read of ${table}`)
 }
+
+export async function deleteRows(table: string, match: Row): Promise<Row[]> {
+  const response = await fetch(`${SERVICE_URL}/rest/v1/${encodeURIComponent(table)}?${filterQuery(match)}&select=*`, {
+    method: 'DELETE',
+    headers: headers({ Prefer: 'return=representation' }),
+  })
+  return answer<Row[]>(response, `delete from ${table}`)
+}

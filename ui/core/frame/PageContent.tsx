@@ -1,6 +1,10 @@
 import type { ReactNode } from 'react'
 import type { UserProfile } from '../data/records'
-import { isPageId, type PageId, type PageSelection } from './pages'
+import { shownPage, type PageId, type PageSelection } from './pages'
+import { PropertiesPage } from '../../rental/properties/PropertiesPage'
+import { TenantsPage } from '../../rental/tenants/TenantsPage'
+import { ContractsPage } from '../../rental/contracts/ContractsPage'
+import { PaymentsPage } from '../../rental/payments/PaymentsPage'
 
 export interface PageContext {
   profile: UserProfile | null
@@ -16,12 +20,13 @@ export interface PageContext {
  * The screen of each page, built afresh each time the page is shown. A page not listed here
  * leaves the content area empty under its header title.
  */
-const PAGE_SCREENS: Partial<Record<PageId, (context: PageContext) => ReactNode>> = {}
-
-/** The id whose screen is shown: any unknown id shows the dashboard. */
-export function shownPage(page: PageSelection): PageId {
-  return isPageId(page) ? page : 'dashboard'
+const PAGE_SCREENS: Partial<Record<PageId, (context: PageContext) => ReactNode>> = {
+  properties: () => <PropertiesPage />,
+  tenants: () => <TenantsPage />,
+  contracts: () => <ContractsPage />,
+  payments: () => <PaymentsPage />,
 }
+
 
 interface PageContentProps extends PageContext {
   page: PageSelection

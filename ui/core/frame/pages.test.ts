@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { PAGE_IDS, pageTitle, SIDEBAR_ENTRIES, SIDEBAR_HELP_ENTRIES } from './pages'
-import { shownPage } from './PageContent'
+import { PAGE_IDS, pageTitle, shownPage, SIDEBAR_ENTRIES, SIDEBAR_HELP_ENTRIES } from './pages'
 
 describe('pages', () => {
   it.each([

@@ -80,3 +80,8 @@ export const SIDEBAR_HELP_ENTRIES: readonly SidebarEntryInfo[] = [
   { id: 'help', label: "Centre d'aide", icon: CircleHelp },
   { id: 'docs', label: 'Documentation', icon: BookOpen },
 ]
+
+/** The id whose screen is shown: any unknown id shows the dashboard. */
+export function shownPage(page: PageSelection): PageId {
+  return isPageId(page) ? page : 'dashboard'
+}

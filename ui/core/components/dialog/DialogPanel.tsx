@@ -1,4 +1,4 @@
-import { useRef, type ComponentProps } from 'react'
+import { useLayoutEffect, useRef, useState, type ComponentProps } from 'react'
 import { X } from 'lucide-react'
 import { cn } from '../../lib/cn'
 import { useFocusTrap } from './useFocusTrap'
@@ -15,6 +15,12 @@ export function DialogPanel({ onClose, titleId, descriptionId, className, childr
   const panelRef = useRef<HTMLDivElement>(null)
   useScrollLock()
   useFocusTrap(panelRef)
+  // Point screen readers at the description only when the dialog has one.
+  const [hasDescription, setHasDescription] = useState(false)
+  useLayoutEffect(() => {
+    const description = document.getElementById(descriptionId)
+    setHasDescription(description !== null && panelRef.current?.contains(description) === true)
+  })
 
   return (
     <>
@@ -31,7 +37,7 @@ export function DialogPanel({ onClose, titleId, descriptionId, className, childr
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
-        aria-describedby={descriptionId}
+        aria-describedby={hasDescription ? descriptionId : undefined}
         tabIndex={-1}
         data-state="open"
         className={cn('ui-dialog-content', className)}

@@ -1,0 +1,2 @@
+export { matchesSearch, searchItems } from './textSearch'
+export type { SearchableText } from './textSearch'

@@ -1,0 +1,118 @@
+import { UserPlus, Users } from 'lucide-react'
+import { useCallback, useEffect, useState } from 'react'
+import { DataClient } from '../../core/data/client'
+import {
+  CardGrid,
+  EmptyState,
+  GradientButton,
+  LoadingRing,
+  PageHeader,
+  RecordDialog,
+  SearchField,
+  SearchRow,
+  useRecordDialog,
+} from '../../core/page'
+import { useAuth } from '../../core/session'
+import { toast } from '../../core/toast'
+import { ownedPayload, saveRow, type Property, type Tenant } from '../shared'
+import { TenantCard } from './TenantCard'
+import { TenantForm, type TenantFormState } from './TenantForm'
+import { visibleTenants } from './visibleTenants'
+
+function failure(description: string) {
+  toast({ title: 'Erreur', description, variant: 'destructive' })
+}
+
+/** Optional number and date fields: written as absent when left blank. */
+const BLANK_AS_ABSENT = ['rent_amount', 'lease_start_date', 'lease_end_date'] as const
+
+export function TenantsPage() {
+  const { user } = useAuth()
+  const [tenants, setTenants] = useState<Tenant[]>([])
+  const [properties, setProperties] = useState<Property[]>([])
+  const [loading, setLoading] = useState(true)
+  const [search, setSearch] = useState('')
+  const dialog = useRecordDialog<Tenant>()
+
+  const load = useCallback(async () => {
+    setLoading(true)
+    // One read after the other; the second is made even when the first failed.
+    const tenantRead = await DataClient.from('tenants').select('*, properties(name)').order('created_at', { ascending: false })
+    const propertyRead = await DataClient.from('properties').select('*')
+    if (tenantRead.error || propertyRead.error) {
+      failure('Impossible de charger les données.')
+    } else {
+      setTenants((tenantRead.data ?? []) as Tenant[])
+      setProperties((propertyRead.data ?? []) as Property[])
+    }
+    setLoading(false)
+  }, [])
+
+  useEffect(() => {
+    void load()
+  }, [load])
+
+  async function save(form: TenantFormState) {
+    const editing = dialog.editing
+    const payload = ownedPayload(form, user?.id ?? '', { embedded: ['properties'], blankAsAbsent: BLANK_AS_ABSENT })
+    const { error } = await saveRow('tenants', payload, editing?.id ?? null)
+    if (error) {
+      console.error(error)
+      failure('Échec de la sauvegarde du locataire.')
+      return
+    }
+    toast({ title: 'Succès', description: editing ? 'Locataire mis à jour avec succès.' : 'Locataire ajouté avec succès.' })
+    void load()
+    dialog.finish()
+  }
+
+  const visible = visibleTenants(tenants, search)
+  const addButton = (
+    <GradientButton onClick={dialog.openForNew}>
+      <UserPlus aria-hidden="true" />
+      Ajouter un locataire
+    </GradientButton>
+  )
+
+  return (
+    <div className="grid gap-6">
+      <PageHeader title="Locataires" description="Gérez vos locataires et leurs informations" action={addButton} />
+      <SearchRow>
+        <SearchField value={search} onChange={setSearch} placeholder="Rechercher un locataire..." />
+      </SearchRow>
+      {loading ? (
+        <LoadingRing />
+      ) : (
+        <>
+          <CardGrid columns="two">
+            {visible.map((tenant, index) => (
+              <TenantCard
+                key={tenant.id}
+                tenant={tenant}
+                index={index}
+                onView={() => toast({ title: '🚧 Bientôt disponible !' })}
+                onEdit={() => dialog.openForEdit(tenant)}
+              />
+            ))}
+          </CardGrid>
+          {visible.length === 0 && (
+            <EmptyState
+              icon={Users}
+              title="Aucun locataire trouvé"
+              text="Commencez par ajouter votre premier locataire."
+              action={addButton}
+            />
+          )}
+        </>
+      )}
+      <RecordDialog
+        open={dialog.open}
+        onOpenChange={dialog.setOpen}
+        title={dialog.editing ? 'Modifier le locataire' : 'Ajouter un locataire'}
+        width="wide"
+      >
+        <TenantForm tenant={dialog.editing} properties={properties} onSave={save} />
+      </RecordDialog>
+    </div>
+  )
+}
