@@ -2,8 +2,8 @@ import { readdirSync, readFileSync } from 'node:fs'
 import { join, relative, resolve } from 'node:path'
 import { brotliCompressSync, constants } from 'node:zlib'
 import { defineConfig, type Plugin } from 'vite'
-import react from '@vitejs/plugin-react'
 import tailwindcss from '@tailwindcss/vite'
+import { preactRuntime } from './ui-runtime.config.ts'
 
 // The desktop program embeds the output compressed with Brotli at quality 11, and that total is
 // what the size budget counts, so the build prints it.
@@ -32,7 +32,8 @@ function brotliTotalReport(): Plugin {
 export default defineConfig({
   root: 'ui',
   base: './',
-  plugins: [react(), tailwindcss(), brotliTotalReport()],
+  plugins: [tailwindcss(), brotliTotalReport()],
+  ...preactRuntime,
   build: {
     outDir: 'dist',
     emptyOutDir: true,

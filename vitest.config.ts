@@ -1,8 +1,8 @@
 import { defineConfig } from 'vitest/config'
-import react from '@vitejs/plugin-react'
+import { preactRuntime } from './ui-runtime.config.ts'
 
 export default defineConfig({
-  plugins: [react()],
+  ...preactRuntime,
   test: {
     include: ['ui/**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'ui/dist/**'],

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { createRoot, type Root } from 'react-dom/client'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import '../testing/render' // lets act() flush renders and effects
 import { FadeSwitch, VIEW_FADE_MS } from './FadeSwitch'
+import { act } from '../testing/render'
 
 describe('FadeSwitch', () => {
   let container: HTMLElement

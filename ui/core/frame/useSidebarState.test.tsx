@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { afterEach, describe, expect, it } from 'vitest'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { useSidebarState, type SidebarState } from './useSidebarState'
 
 function resizeTo(width: number) {

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { createRoot } from 'react-dom/client'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { ROWS_PER_STEP, rowEntrance, useProgressiveList } from './progressiveList'
 
 type ObserverCallback = (entries: { isIntersecting: boolean }[]) => void

@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { SessionContext, type SessionContextValue } from '../session/sessionContext'
 
 // The screen reads the branding at mount; here there is none to read.

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Session } from '@supabase/supabase-js'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { ToastStore } from '../toast'
 import type { SessionContextValue } from './sessionContext'
 

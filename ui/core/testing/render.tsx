@@ -1,8 +1,14 @@
-import { act, type ReactNode } from 'react'
+import type { ReactNode } from 'react'
 import { createRoot } from 'react-dom/client'
+import { act as flushAfter } from 'preact/test-utils'
 
-// Lets React flush renders and effects synchronously inside act().
-;(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true
+/** Runs `work`, then flushes the renders and effects it caused (after its promise, if any). */
+export function act(work: () => unknown): Promise<void> {
+  return flushAfter(() => {
+    const result = work()
+    return result instanceof Promise ? result.then(() => undefined) : undefined
+  })
+}
 
 export interface Rendered {
   container: HTMLElement

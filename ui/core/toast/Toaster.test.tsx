@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { Toaster } from './Toaster'
 import { TOAST_LEAVE_MS } from './ToastItem'
 import { toast, ToastStore, type ToastFields } from './toastStore'

@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
-import { act } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { render, type Rendered } from '../testing/render'
+import { act, render, type Rendered } from '../testing/render'
 import { createToastStore, type ToastFields, type ToastHandle, type ToastStoreApi } from './toastStore'
 import { useToastStore } from './useToastStore'
 
