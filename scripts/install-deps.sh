@@ -13,7 +13,7 @@ packages=(
   # run: the page's titles and labels carry emoji
   fonts-noto-color-emoji
   # tests
-  libgtest-dev xvfb xauth xdotool x11-utils imagemagick chromium clang libclang-rt-14-dev
+  libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick chromium clang libclang-rt-14-dev
 )
 
 missing=()

@@ -21,17 +21,20 @@ ctest --test-dir build --output-on-failure --timeout 300
 
 if [ -d dataservice/tests/conformance ] && [ -x build/dataservice/domivel-dataservice ]; then
   step "Data service conformance (real supabase-js)"
+  # supabase-js's realtime client needs a global WebSocket, behind a flag before Node 22.
+  websocket_flag=()
+  node -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)' || websocket_flag=(--experimental-websocket)
   DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" \
-    node --test --test-concurrency=1 dataservice/tests/conformance/
+    node "${websocket_flag[@]}" --test --test-concurrency=1 dataservice/tests/conformance/
 fi
 
 step "End to end: the page in Chromium against the real data service"
-DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" npm run --silent test:e2e
+DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" flock /tmp/domivel-54321.lock npm run --silent test:e2e
 
 step "End to end: the desktop window keeps its session across restarts"
 DOMIVEL_PROGRAM="$PWD/build/shell/desktop/domivel" \
   DOMIVEL_DATASERVICE_BIN="$PWD/build/dataservice/domivel-dataservice" \
-  bash e2e/desktop/persistent-session.sh
+  flock /tmp/domivel-54321.lock bash e2e/desktop/persistent-session.sh
 
 step "Fuzzing the REST query parser briefly (libFuzzer)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDOMIVEL_FUZZ=ON \

@@ -71,7 +71,7 @@ HttpAnswer Router::route(const HttpRequest& request, std::string_view path) {
         return routes_.storage(request, *sub, kind);
     }
     if (below(path, "/realtime/v1")) {
-        // The change feed (a WebSocket upgrade) is not served yet.
+        // The server takes WebSocket upgrades before routing; a plain request here has nothing to get.
         return not_found();
     }
     if (routes_.site) {

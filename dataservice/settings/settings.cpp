@@ -58,14 +58,17 @@ std::filesystem::path default_data_dir(const EnvLookup& env) {
     throw SettingsError("DOMIVEL_DATA_DIR is not set and neither XDG_DATA_HOME nor HOME is");
 }
 
-std::uint16_t parse_port(std::string_view text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw SettingsError("DOMIVEL_PORT must be a number from 0 to 65535");
+// A whole number from `least` to `most`, digits only; otherwise an error naming the variable.
+std::uint64_t parse_bounded(std::string_view text, const char* variable, const char* unit, std::uint64_t least,
+                            std::uint64_t most) {
+    const bool digits = !text.empty() && text.size() <= 12 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::uint64_t value = digits ? std::stoull(std::string(text)) : 0;
+    if (!digits || value < least || value > most) {
+        throw SettingsError(std::string(variable) + " must be a number" + unit + " from " + std::to_string(least) +
+                            " to " + std::to_string(most));
     }
-    const unsigned long value = std::stoul(std::string(text));
-    if (value > 65535) throw SettingsError("DOMIVEL_PORT must be a number from 0 to 65535");
-    return static_cast<std::uint16_t>(value);
+    return value;
 }
 
 bool has_control_or_space(std::string_view text) {
@@ -167,7 +170,9 @@ Settings settings_from_environment(const EnvLookup& env) {
     } else {
         settings.data_dir = default_data_dir(env);
     }
-    if (const auto port = non_empty(env, "DOMIVEL_PORT")) settings.port = parse_port(trim(*port));
+    if (const auto port = non_empty(env, "DOMIVEL_PORT")) {
+        settings.port = static_cast<std::uint16_t>(parse_bounded(trim(*port), "DOMIVEL_PORT", "", 0, 65535));
+    }
 
     settings.anon_key = non_empty(env, "DOMIVEL_ANON_KEY").value_or(DOMIVEL_DEFAULT_ANON_KEY);
     if (settings.anon_key.empty()) {
@@ -197,6 +202,13 @@ Settings settings_from_environment(const EnvLookup& env) {
         const auto flag = parse_flag(*confirm);
         if (!flag) throw SettingsError("DOMIVEL_EMAIL_CONFIRM must be on or off (1/0, true/false)");
         settings.email_confirm = *flag;
+    }
+    if (const auto limit = non_empty(env, "DOMIVEL_STORAGE_MAX_BYTES")) {
+        settings.storage_max_bytes = parse_bounded(trim(*limit), "DOMIVEL_STORAGE_MAX_BYTES", " of bytes", 1, std::uint64_t{1} << 30);
+    }
+    if (const auto interval = non_empty(env, "DOMIVEL_JOB_INTERVAL_SECONDS")) {
+        settings.job_interval_seconds =
+            static_cast<std::uint32_t>(parse_bounded(trim(*interval), "DOMIVEL_JOB_INTERVAL_SECONDS", " of seconds", 1, 7 * 24 * 3600));
     }
     return settings;
 }

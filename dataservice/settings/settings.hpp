@@ -2,6 +2,7 @@
 // data folder when the environment does not give them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,8 @@ struct Settings {
     std::string service_role_key;  // never printed or logged
     std::vector<std::string> super_admins;  // lower-case e-mail addresses
     bool email_confirm = false;
+    std::size_t storage_max_bytes = 5 * 1024 * 1024;  // largest file one upload may store
+    std::uint32_t job_interval_seconds = 3600;  // between runs of the scheduled checks
 
     bool is_super_admin(std::string_view email) const;
 };
@@ -35,7 +38,8 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 EnvLookup process_environment();
 
 // Reads DOMIVEL_DATA_DIR, DOMIVEL_PORT, DOMIVEL_ANON_KEY, DOMIVEL_JWT_SECRET,
-// DOMIVEL_SERVICE_ROLE_KEY, DOMIVEL_SUPER_ADMINS and DOMIVEL_EMAIL_CONFIRM. Secrets that are not
+// DOMIVEL_SERVICE_ROLE_KEY, DOMIVEL_SUPER_ADMINS, DOMIVEL_EMAIL_CONFIRM,
+// DOMIVEL_STORAGE_MAX_BYTES and DOMIVEL_JOB_INTERVAL_SECONDS. Secrets that are not
 // set stay empty here. Throws SettingsError with a message naming the bad variable.
 Settings settings_from_environment(const EnvLookup& env);
 

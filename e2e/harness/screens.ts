@@ -62,3 +62,17 @@ export async function textOf(locator: Locator): Promise<string> {
 export function userChip(page: Page): Locator {
   return page.locator('header').getByTitle('Paramètres')
 }
+
+/**
+ * Waits until a form control shows `expected` (the page may fill it one frame after the change
+ * that causes it), then checks it.
+ */
+export async function expectValue(control: Locator, expected: string, message?: string): Promise<void> {
+  const deadline = Date.now() + 5_000
+  let actual = await control.inputValue()
+  while (actual !== expected && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    actual = await control.inputValue()
+  }
+  assert.equal(actual, expected, message)
+}

@@ -3,7 +3,7 @@ import type { Locator, Page } from 'playwright-core'
 import { createAccount, type TestAccount } from '../harness/accounts'
 import { pageTest } from '../harness/pageTest'
 import { deleteRows, insertRows, selectRows } from '../harness/serviceRest'
-import { sidebar, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, sidebar, waitForToast, waitForWorkingView } from '../harness/screens'
 
 type Row = Record<string, unknown>
 
@@ -62,13 +62,13 @@ pageTest('a new contract takes its tenant’s property and rent, with a blank de
   const dialog = page.getByRole('dialog', { name: 'Nouveau contrat' })
   await dialog.waitFor()
   const rent = dialog.getByLabel('Loyer (FCFA)')
-  assert.equal(await dialog.getByLabel('Statut').inputValue(), 'active')
+  await expectValue(dialog.getByLabel('Statut'), 'active')
   await dialog.getByLabel('Locataire').selectOption({ label: 'Awa Traoré' })
-  assert.equal(await rent.inputValue(), '150000')
+  await expectValue(rent, '150000')
   await dialog.getByLabel('Locataire').selectOption({ label: 'Koffi Yao' })
-  assert.equal(await rent.inputValue(), '', 'a tenant without rent empties the rent')
+  await expectValue(rent, '', 'a tenant without rent empties the rent')
   await dialog.getByLabel('Locataire').selectOption({ label: 'Awa Traoré' })
-  assert.equal(await rent.inputValue(), '150000', 'choosing again overwrites the rent')
+  await expectValue(rent, '150000', 'choosing again overwrites the rent')
   await rent.fill('160000')
   // The end date is not compared with the start date.
   await dialog.getByLabel('Date de début').fill('2024-02-01')
@@ -114,7 +114,7 @@ pageTest('an edited contract shows its tenant’s current rent and saves it', as
   // A tenant without rent leaves the rent empty, and it must be filled before saving.
   await cards(page).first().getByRole('button', { name: 'Modifier' }).click()
   let dialog = page.getByRole('dialog', { name: 'Modifier le contrat' })
-  assert.equal(await dialog.getByLabel('Loyer (FCFA)').inputValue(), '')
+  await expectValue(dialog.getByLabel('Loyer (FCFA)'), '')
   await dialog.getByRole('button', { name: 'Sauvegarder' }).click()
   assert.equal(await dialog.getByLabel('Loyer (FCFA)').evaluate((field: HTMLInputElement) => field.validity.valueMissing), true)
   assert.equal(await dialog.isVisible(), true)
@@ -123,10 +123,10 @@ pageTest('an edited contract shows its tenant’s current rent and saves it', as
 
   await cards(page).nth(1).getByRole('button', { name: 'Modifier' }).click()
   dialog = page.getByRole('dialog', { name: 'Modifier le contrat' })
-  assert.equal(await dialog.getByLabel('Locataire').inputValue(), String(awa.id))
-  assert.equal(await dialog.getByLabel('Loyer (FCFA)').inputValue(), '150000')
-  assert.equal(await dialog.getByLabel('Date de début').inputValue(), '2024-01-15')
-  assert.equal(await dialog.getByLabel('Caution (FCFA)').inputValue(), '200000')
+  await expectValue(dialog.getByLabel('Locataire'), String(awa.id))
+  await expectValue(dialog.getByLabel('Loyer (FCFA)'), '150000')
+  await expectValue(dialog.getByLabel('Date de début'), '2024-01-15')
+  await expectValue(dialog.getByLabel('Caution (FCFA)'), '200000')
   await dialog.getByLabel('Caution (FCFA)').fill('')
   await dialog.getByLabel('Statut').selectOption({ label: 'Résilié' })
   await keepScreen(page, 'contracts dialog edit')
@@ -202,8 +202,8 @@ pageTest('a refused save keeps the dialog open with what was entered', async ({ 
   assert.equal(shown.description, 'Échec de la sauvegarde du contrat.')
   assert.equal(shown.variant, 'destructive')
   assert.equal(await dialog.isVisible(), true)
-  assert.equal(await dialog.getByLabel('Loyer (FCFA)').inputValue(), '50000')
-  assert.equal(await dialog.getByLabel('Caution (FCFA)').inputValue(), '100000')
+  await expectValue(dialog.getByLabel('Loyer (FCFA)'), '50000')
+  await expectValue(dialog.getByLabel('Caution (FCFA)'), '100000')
   assert.ok(errors.length > 0, 'the refusal is written to the console')
   assert.equal((await selectRows('contracts', { user_id: account.userId })).length, 0)
   await keepScreen(page, 'contracts failed save')

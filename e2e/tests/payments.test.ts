@@ -3,7 +3,7 @@ import type { Locator, Page } from 'playwright-core'
 import { createAccount, type TestAccount } from '../harness/accounts'
 import { pageTest } from '../harness/pageTest'
 import { deleteRows, insertRows, selectRows } from '../harness/serviceRest'
-import { sidebar, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, sidebar, waitForToast, waitForWorkingView } from '../harness/screens'
 
 type Row = Record<string, unknown>
 type OpenPage = (options: { signedInAs: TestAccount; width?: number }) => Promise<Page>
@@ -59,13 +59,13 @@ pageTest('a paid status asks for the details, which are still saved once hidden 
   await dialog.waitFor()
   const details = ['Date de paiement', 'Méthode', 'Référence']
   const detailsShown = async () => Promise.all(details.map((label) => dialog.getByLabel(label).isVisible()))
-  assert.equal(await dialog.getByLabel('Statut').inputValue(), 'pending')
+  await expectValue(dialog.getByLabel('Statut'), 'pending')
   assert.deepEqual(await detailsShown(), [false, false, false])
 
   await dialog.getByLabel('Locataire').selectOption({ label: 'Koffi Yao' })
-  assert.equal(await dialog.getByLabel('Montant (FCFA)').inputValue(), '', 'a tenant without rent empties the amount')
+  await expectValue(dialog.getByLabel('Montant (FCFA)'), '', 'a tenant without rent empties the amount')
   await dialog.getByLabel('Locataire').selectOption({ label: 'Awa Traoré' })
-  assert.equal(await dialog.getByLabel('Montant (FCFA)').inputValue(), '150000')
+  await expectValue(dialog.getByLabel('Montant (FCFA)'), '150000')
   await dialog.getByLabel("Date d'échéance").fill('2024-03-05')
 
   await dialog.getByLabel('Statut').selectOption({ label: 'Payé' })
@@ -167,9 +167,9 @@ pageTest('an edited payment shows its tenant’s current rent and saves it', asy
   await keepScreen(page, 'payments narrow window')
   await rows(page).getByRole('button', { name: 'Modifier' }).click()
   const dialog = page.getByRole('dialog', { name: 'Modifier le paiement' })
-  assert.equal(await dialog.getByLabel('Montant (FCFA)').inputValue(), '150000')
-  assert.equal(await dialog.getByLabel('Date de paiement').inputValue(), '2024-01-04')
-  assert.equal(await dialog.getByLabel('Référence').inputValue(), 'R-1')
+  await expectValue(dialog.getByLabel('Montant (FCFA)'), '150000')
+  await expectValue(dialog.getByLabel('Date de paiement'), '2024-01-04')
+  await expectValue(dialog.getByLabel('Référence'), 'R-1')
   await keepScreen(page, 'payments dialog edit narrow')
   await dialog.getByRole('button', { name: 'Sauvegarder' }).click()
   assert.equal((await waitForToast(page, 'Succès')).description, 'Paiement mis à jour avec succès.')
@@ -205,8 +205,8 @@ pageTest('a refused save keeps the payment dialog open, and the next try saves',
   assert.equal(shown.description, 'Échec de la sauvegarde du paiement.')
   assert.equal(shown.variant, 'destructive')
   assert.equal(await dialog.isVisible(), true)
-  assert.equal(await dialog.getByLabel('Montant (FCFA)').inputValue(), '50000')
-  assert.equal(await dialog.getByLabel('Référence').inputValue(), 'TX-9')
+  await expectValue(dialog.getByLabel('Montant (FCFA)'), '50000')
+  await expectValue(dialog.getByLabel('Référence'), 'TX-9')
   assert.ok(errors.length > 0, 'the refusal is written to the console')
   await keepScreen(page, 'payments failed save')
 

@@ -3,7 +3,7 @@ import type { Locator, Page } from 'playwright-core'
 import { createAccount, type TestAccount } from '../harness/accounts'
 import { pageTest } from '../harness/pageTest'
 import { insertRows, selectRows } from '../harness/serviceRest'
-import { sidebar, textOf, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, sidebar, textOf, waitForToast, waitForWorkingView } from '../harness/screens'
 
 async function openProperties(openPage: (options: { signedInAs: TestAccount }) => Promise<Page>, account: TestAccount): Promise<Page> {
   const page = await openPage({ signedInAs: account })
@@ -57,8 +57,8 @@ pageTest('properties: add (3.7 units saved as 3, the Hôtel type), search and fi
     'Commercial',
     'Hôtel',
   ])
-  assert.equal(await dialog(page).getByLabel('Type').inputValue(), 'Appartement')
-  assert.equal(await dialog(page).getByLabel("Nombre d'unités").inputValue(), '1')
+  await expectValue(dialog(page).getByLabel('Type'), 'Appartement')
+  await expectValue(dialog(page).getByLabel("Nombre d'unités"), '1')
   await keepScreen(page, 'property dialog add')
 
   await fillProperty(page, { name: 'Villa Les Palmiers', type: 'Villa', address: 'Rue des Jardins, Cocody', units: '3.7' })
@@ -147,9 +147,9 @@ pageTest('properties: an edit keeps an unknown stored type and writes by id', as
 
   await card(page, 'Immeuble Sans Type').getByRole('button', { name: 'Modifier' }).click()
   assert.equal(await textOf(dialog(page).getByRole('heading')), 'Modifier la propriété')
-  assert.equal(await dialog(page).getByLabel('Nom de la propriété').inputValue(), 'Immeuble Sans Type')
-  assert.equal(await dialog(page).getByLabel('Type').inputValue(), 'Appartement', 'the first type is shown')
-  assert.equal(await dialog(page).getByLabel("Nombre d'unités").inputValue(), '8')
+  await expectValue(dialog(page).getByLabel('Nom de la propriété'), 'Immeuble Sans Type')
+  await expectValue(dialog(page).getByLabel('Type'), 'Appartement', 'the first type is shown')
+  await expectValue(dialog(page).getByLabel("Nombre d'unités"), '8')
   await keepScreen(page, 'property dialog edit')
   await dialog(page).getByLabel('Nom de la propriété').fill('Immeuble Horizon')
   await dialog(page).getByRole('button', { name: 'Sauvegarder' }).click()
@@ -169,7 +169,7 @@ pageTest('properties: an edit keeps an unknown stored type and writes by id', as
   await dialog(page).getByRole('button', { name: 'Annuler' }).click()
   await dialog(page).waitFor({ state: 'detached' })
   await card(page, 'Villa Rose').getByRole('button', { name: 'Modifier' }).click()
-  assert.equal(await dialog(page).getByLabel('Nom de la propriété').inputValue(), 'Villa Rose')
+  await expectValue(dialog(page).getByLabel('Nom de la propriété'), 'Villa Rose')
   await page.keyboard.press('Escape')
   await dialog(page).waitFor({ state: 'detached' })
   assert.equal((await selectRows('properties', { name: 'Ne pas garder' })).length, 0)

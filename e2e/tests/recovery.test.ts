@@ -3,7 +3,7 @@ import { createAccount } from '../harness/accounts'
 import { waitForMail } from '../harness/outbox'
 import { pageTest } from '../harness/pageTest'
 import { runSettings } from '../harness/settings'
-import { signInThroughForm, waitForSignIn, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, signInThroughForm, waitForSignIn, waitForToast, waitForWorkingView } from '../harness/screens'
 
 /**
  * Where the recovery link leads. When the service itself serves the page the browser simply follows
@@ -44,7 +44,7 @@ pageTest('a forgotten password is replaced through the e-mailed link', async ({ 
   await keepScreen(page, 'forgot password sent')
   await page.getByRole('button', { name: 'Retour à la connexion' }).click()
   await waitForSignIn(page)
-  assert.equal(await page.getByLabel('Email', { exact: true }).inputValue(), account.email)
+  await expectValue(page.getByLabel('Email', { exact: true }), account.email)
 
   // The e-mail's link opens the new-password form, not the invalid-link card.
   const mail = await waitForMail(account.email, (candidate) => candidate.links.some((link) => link.includes('type=recovery')))

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict'
 import { createAccount, uniqueEmail } from '../harness/accounts'
 import { pageTest } from '../harness/pageTest'
 import { SERVICE_URL, runSettings } from '../harness/settings'
-import { headerTitle, signInThroughForm, waitForSignIn, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, headerTitle, signInThroughForm, waitForSignIn, waitForToast, waitForWorkingView } from '../harness/screens'
 
 pageTest('a new account lands on the dashboard and stays signed in across a reload', async ({ openPage, keepScreen }) => {
   const page = await openPage()
@@ -51,7 +51,7 @@ pageTest('a wrong password is refused with the service message; the right one si
   const failure = await waitForToast(page, 'Échec de la connexion')
   assert.deepEqual(failure, { title: 'Échec de la connexion', description: expected, variant: 'destructive' })
   // The form keeps what was typed so the user can correct it.
-  assert.equal(await page.getByLabel('Email', { exact: true }).inputValue(), account.email)
+  await expectValue(page.getByLabel('Email', { exact: true }), account.email)
 
   await page.getByLabel('Mot de passe', { exact: true }).fill(account.password)
   await page.getByRole('button', { name: 'Se connecter', exact: true }).click()

@@ -3,7 +3,7 @@ import type { Locator, Page } from 'playwright-core'
 import { createAccount, type TestAccount } from '../harness/accounts'
 import { pageTest } from '../harness/pageTest'
 import { deleteRows, insertRows, selectRows } from '../harness/serviceRest'
-import { sidebar, textOf, waitForToast, waitForWorkingView } from '../harness/screens'
+import { expectValue, sidebar, textOf, waitForToast, waitForWorkingView } from '../harness/screens'
 
 async function openTenants(openPage: (options: { signedInAs: TestAccount }) => Promise<Page>, account: TestAccount): Promise<Page> {
   const page = await openPage({ signedInAs: account })
@@ -196,8 +196,8 @@ pageTest('tenants: a save the service refuses keeps the dialog open with the val
   const failed = await waitForToast(page, 'Erreur')
   assert.equal(failed.description, 'Échec de la sauvegarde du locataire.')
   assert.equal(failed.variant, 'destructive')
-  assert.equal(await form.getByLabel('Nom').inputValue(), 'Yao Kouassi')
-  assert.equal(await form.getByLabel('Loyer (FCFA)').inputValue(), '60000')
+  await expectValue(form.getByLabel('Nom'), 'Yao Kouassi')
+  await expectValue(form.getByLabel('Loyer (FCFA)'), '60000')
   assert.equal((await selectRows('tenants', { name: 'Yao Kouassi' })).length, 0)
 })
 

@@ -5,14 +5,26 @@
 #include "shell_config.hpp"
 #include "window_backend.hpp"
 
+#ifdef DOMIVEL_LOCAL_SERVICE_PORT
+#include <csignal>
+
+#include "local_service/embedded_service.hpp"
+#endif
+
 int main() {
   using namespace domivel::desktop;
   constexpr ShellConfig config = shell_config();
   const auto& files = domivel::assets::embedded_ui();
 
-  // Offline build (DOMIVEL_WITH_DATASERVICE): the local data service starts here, in-process,
-  // as an object that lives until the window shell returns, so the page finds it listening.
+  StartupStep before_pages;
+#ifdef DOMIVEL_LOCAL_SERVICE_PORT
+  // Offline build: the local data service runs in this process until the window shell returns.
+  // It starts once the display is known to work, so a failed start leaves no data folder behind.
+  std::signal(SIGPIPE, SIG_IGN);  // a page that goes away mid-answer must not end the program
+  EmbeddedDataService service(DOMIVEL_LOCAL_SERVICE_PORT);
+  before_pages = [&service] { return service.start(); };
+#endif
 
   const auto backend = make_platform_backend(config);
-  return run_shell(*backend, config, files, WindowIcon{window_icon_png()});
+  return run_shell(*backend, config, files, WindowIcon{window_icon_png()}, before_pages);
 }

@@ -6,8 +6,8 @@
 namespace domivel::desktop {
 
 int run_shell(WindowBackend& backend, const ShellConfig& config, const assets::AssetTable& files,
-              const WindowIcon& icon) {
-  const RunOutcome outcome = backend.run(config, files, icon);
+              const WindowIcon& icon, const StartupStep& before_pages) {
+  const RunOutcome outcome = backend.run(config, files, icon, before_pages);
   if (outcome.succeeded()) return 0;
   std::cerr << "erreur lors de l'execution de l'application " << backend.name() << " : "
             << *outcome.failure << std::endl;

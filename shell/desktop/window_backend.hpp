@@ -2,6 +2,7 @@
 // configuration and the embedded files and hands them to one backend.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,14 +33,19 @@ struct RunOutcome {
   bool succeeded() const noexcept { return !failure.has_value(); }
 };
 
+// Work done once the platform is up and before any page loads (the offline build starts its
+// data service here, so the page finds it). Returns why the program cannot go on, or nothing.
+using StartupStep = std::function<std::optional<std::string>()>;
+
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
   // Names the shell in fatal messages, e.g. "Domivel (GTK/WebKitGTK)".
   virtual std::string name() const = 0;
-  // Opens the configured windows and runs the event loop until they are closed.
+  // Runs `before_pages` (when set), opens the configured windows and runs the event loop until
+  // they are closed.
   virtual RunOutcome run(const ShellConfig& config, const assets::AssetTable& files,
-                         const WindowIcon& icon) = 0;
+                         const WindowIcon& icon, const StartupStep& before_pages) = 0;
 };
 
 // The backend of the platform this program was built for.
@@ -47,6 +53,6 @@ std::unique_ptr<WindowBackend> make_platform_backend(const ShellConfig& config);
 
 // Runs the backend; on failure writes the fatal message to stderr. Returns the exit status.
 int run_shell(WindowBackend& backend, const ShellConfig& config, const assets::AssetTable& files,
-              const WindowIcon& icon);
+              const WindowIcon& icon, const StartupStep& before_pages = {});
 
 }  // namespace domivel::desktop

@@ -48,6 +48,8 @@ TEST(Settings, EveryVariableIsRead) {
         {"DOMIVEL_SERVICE_ROLE_KEY", service_key},
         {"DOMIVEL_SUPER_ADMINS", " Admin@Example.fr, ,boss@example.fr "},
         {"DOMIVEL_EMAIL_CONFIRM", "on"},
+        {"DOMIVEL_STORAGE_MAX_BYTES", "1024"},
+        {"DOMIVEL_JOB_INTERVAL_SECONDS", " 60 "},
     }));
     EXPECT_EQ(settings.data_dir, "/tmp/domivel-data");
     EXPECT_EQ(settings.port, 0);
@@ -57,6 +59,8 @@ TEST(Settings, EveryVariableIsRead) {
     EXPECT_TRUE(settings.is_super_admin("ADMIN@example.FR"));
     EXPECT_FALSE(settings.is_super_admin("other@example.fr"));
     EXPECT_TRUE(settings.email_confirm);
+    EXPECT_EQ(settings.storage_max_bytes, 1024u);
+    EXPECT_EQ(settings.job_interval_seconds, 60u);
 }
 
 TEST(Settings, BadValuesAreRefusedWithTheVariablesName) {
@@ -75,6 +79,12 @@ TEST(Settings, BadValuesAreRefusedWithTheVariablesName) {
          "DOMIVEL_SERVICE_ROLE_KEY"},
         {{{"DOMIVEL_EMAIL_CONFIRM", "maybe"}}, "DOMIVEL_EMAIL_CONFIRM"},
         {{{"DOMIVEL_ANON_KEY", "has space"}}, "DOMIVEL_ANON_KEY"},
+        {{{"DOMIVEL_STORAGE_MAX_BYTES", "0"}}, "DOMIVEL_STORAGE_MAX_BYTES"},
+        {{{"DOMIVEL_STORAGE_MAX_BYTES", "abc"}}, "DOMIVEL_STORAGE_MAX_BYTES"},
+        {{{"DOMIVEL_STORAGE_MAX_BYTES", "2000000000"}}, "DOMIVEL_STORAGE_MAX_BYTES"},
+        {{{"DOMIVEL_JOB_INTERVAL_SECONDS", "0"}}, "DOMIVEL_JOB_INTERVAL_SECONDS"},
+        {{{"DOMIVEL_JOB_INTERVAL_SECONDS", "604801"}}, "DOMIVEL_JOB_INTERVAL_SECONDS"},
+        {{{"DOMIVEL_JOB_INTERVAL_SECONDS", "99999999999999999999"}}, "DOMIVEL_JOB_INTERVAL_SECONDS"},
     };
     for (const auto& c : cases) {
         Env env = c.env;

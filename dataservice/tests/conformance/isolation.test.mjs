@@ -93,10 +93,12 @@ describe('owned tables', () => {
       const target = a.rows[table];
 
       // Read: each account sees its own row only.
+      // (The service adds rows of its own to some tables, e.g. notifications: all must be the account's.)
       for (const account of [a, b]) {
-        const { data, error } = await account.client.from(table).select('id');
+        const { data, error } = await account.client.from(table).select(`id, ${ownerColumn}`);
         assert.equal(error, null);
-        assert.deepEqual(data.map((r) => r.id), [account.rows[table].id]);
+        assert.ok(data.some((r) => r.id === account.rows[table].id));
+        assert.ok(data.every((r) => r[ownerColumn] === account.user.id));
       }
       const single = await b.client.from(table).select('*').eq('id', target.id).single();
       assert.equal(single.error.code, 'PGRST116');

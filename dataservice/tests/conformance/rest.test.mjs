@@ -183,7 +183,11 @@ describe('writes', () => {
     assert.equal(error, null);
     assert.equal(status, 201);
     assert.equal(data, null);
-    const { data: rows } = await alice.client.from('notifications').select('title, priority, read').order('title');
+    const { data: rows } = await alice.client
+      .from('notifications')
+      .select('title, priority, read')
+      .like('title', '%priorité')
+      .order('title');
     assert.deepEqual(rows, [
       { title: 'Avec priorité', priority: 'high', read: false },
       { title: 'Sans priorité', priority: null, read: false },

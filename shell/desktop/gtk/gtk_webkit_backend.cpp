@@ -56,11 +56,14 @@ GtkWebKitBackend::GtkWebKitBackend(std::string_view product_name) : product_name
 std::string GtkWebKitBackend::name() const { return product_name_ + " (GTK/WebKitGTK)"; }
 
 RunOutcome GtkWebKitBackend::run(const ShellConfig& config, const assets::AssetTable& files,
-                                 const WindowIcon& icon) {
+                                 const WindowIcon& icon, const StartupStep& before_pages) {
   g_set_prgname("domivel");
   g_set_application_name(std::string(config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return RunOutcome::failed("aucun affichage graphique n'est disponible (DISPLAY ou WAYLAND_DISPLAY)");
+  if (before_pages) {
+    if (auto failure = before_pages()) return RunOutcome::failed(std::move(*failure));
+  }
 
   std::vector<std::unique_ptr<AppWindow>> windows;
   StopRequest stop_request{windows};

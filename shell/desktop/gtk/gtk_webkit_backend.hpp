@@ -10,7 +10,7 @@ class GtkWebKitBackend final : public WindowBackend {
   explicit GtkWebKitBackend(std::string_view product_name);
   std::string name() const override;
   RunOutcome run(const ShellConfig& config, const assets::AssetTable& files,
-                 const WindowIcon& icon) override;
+                 const WindowIcon& icon, const StartupStep& before_pages) override;
 
  private:
   std::string product_name_;

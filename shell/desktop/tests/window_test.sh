@@ -8,16 +8,21 @@
 #        links     external links go to the system's handler, the window stays on the page
 #        downloads blob downloads land in the downloads folder, never overwriting
 #        drop      a file dropped on the page reaches it, but the window does not leave the page
+#        service   the program's own data service: the page signs in through it from domivel://app;
+#                  a second start uses the running service (port 54321: run under its flock)
+#        foreign_port  port 54321 held by another program: the fatal message, nothing created
 set -uo pipefail
 check=$1 domivel=$2 fixture=$3 drag_source=$4 out_dir=$5
 mkdir -p "$out_dir"
 scratch=$(mktemp -d)
 pid=""
 helper_pid=""
+other_pid=""  # a second program instance or a stand-in listener
 
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null; fi
   if [ -n "$helper_pid" ]; then kill -KILL "$helper_pid" 2>/dev/null; wait "$helper_pid" 2>/dev/null; fi
+  if [ -n "$other_pid" ]; then kill -KILL "$other_pid" 2>/dev/null; wait "$other_pid" 2>/dev/null; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -125,6 +130,35 @@ next_dialog() {  # waits for a second "Domivel" window (a dialog of ours) and se
 
 answer_dialog() {  # answer_dialog KEY
   xdotool windowfocus --sync "$dialog" key --clearmodifiers "$1" || fail "cannot press $1 in the dialog"
+}
+
+# The data service the page is built against.
+service_port=54321
+service_url="http://127.0.0.1:$service_port"
+page_env="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/ui/.env"
+
+wait_until() {  # wait_until SECONDS DESCRIPTION COMMAND...: polls COMMAND every 0.2 s
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.2
+  done
+}
+
+service_answers() { curl -fsS --max-time 2 "$service_url/health" 2>/dev/null | grep -qF '"domivel-dataservice"'; }
+port_owner() {  # the pid listening on the service's port
+  ss -ltnpH "sport = :$service_port" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1
+}
+page_connected() {  # a process below the program ($pid) holds a connection to the service
+  local client child
+  for client in $(ss -tnpH state established "( dport = :$service_port )" | grep -o 'pid=[0-9]*' | cut -d= -f2); do
+    for child in $(descendants "$pid"); do [ "$child" = "$client" ] && return 0; done
+  done
+  return 1
+}
+json_field() {  # json_field NAME: reads a JSON object on stdin, prints one top-level text field
+  node -e 'let t="";process.stdin.on("data",c=>t+=c).on("end",()=>{try{console.log(JSON.parse(t)[process.argv[1]]??"")}catch{console.log("")}})' "$1"
 }
 
 case "$check" in
@@ -265,6 +299,86 @@ DESKTOP
     xdotool mousemove --window "$window" 300 60 click 1
     wait_for_console "fixture: still-here domivel://app/drop.html"
     stop
+    ;;
+
+  service)
+    anon_key=$(sed -n 's/^VITE_DATA_SERVICE_PUBLIC_KEY=//p' "$page_env" | tr -d '[:space:]')
+    [ -n "$anon_key" ] || fail "no public key in $page_env"
+    service_answers && fail "something already answers on port $service_port"
+    start "$domivel"
+    main_window
+    wait_until 30 "the program's data service" service_answers
+    [ "$(port_owner)" = "$pid" ] || fail "port $service_port is held by '$(port_owner)', not by the program ($pid)"
+    [ -s "$XDG_DATA_HOME/fr.domivel.locations/data/domivel.db" ] || fail "no database in the per-user data folder"
+
+    # An account, made directly; then the page signs in with it. Its sign-in time shows whether
+    # the page's own request (with its CORS preflight from domivel://app) reached the service.
+    email="fenetre-$$@exemple.test" password="secret-fenetre-$$"
+    session=$(curl -sS -X POST "$service_url/auth/v1/signup" -H "apikey: $anon_key" \
+      -H 'Content-Type: application/json' --data "{\"email\":\"$email\",\"password\":\"$password\"}")
+    token=$(json_field access_token <<<"$session")
+    [ -n "$token" ] || fail "sign-up gave no session"
+    signed_in_at() { curl -sS "$service_url/auth/v1/user" -H "apikey: $anon_key" -H "Authorization: Bearer $token" | json_field last_sign_in_at; }
+    first_sign_in=$(signed_in_at)
+    [ -n "$first_sign_in" ] || fail "the account has no sign-in time"
+    signed_in_again() { [ "$(signed_in_at)" != "$first_sign_in" ]; }
+
+    # The sign-in screen reads the branding when it mounts: its connection to the service is the
+    # sign that the form is there, with the e-mail field focused.
+    wait_until 60 "the page to reach the service" page_connected
+    [ "$(ss -ltnpH "sport = :$service_port" | grep -o 'pid=' | wc -l)" -eq 1 ] ||
+      fail "the web view's helper processes inherited the listening socket"
+    screenshot_until_drawn "$out_dir/service-sign-in.png"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+    xdotool type --delay 40 "$email"
+    xdotool key Tab
+    xdotool type --delay 40 "$password"
+    xdotool key Return
+    wait_until 60 "the page's sign-in to reach the service" signed_in_again
+    grep -q "CONSOLE.*Access-Control-Allow-Origin" "$stderr" && fail "the page reported a CORS refusal"
+
+    # A second start while the first runs: it uses the running service and opens its window.
+    first=$pid first_stderr=$stderr
+    start "$domivel"
+    other_pid=$first
+    main_window
+    wait_until 30 "the second start's note" grep -qF "le service de données déjà actif sur $service_url est utilisé" "$stderr"
+    [ "$(port_owner)" = "$first" ] || fail "the second start took over port $service_port"
+    wait_until 60 "the second page to reach the service" page_connected
+    grep -qF "erreur lors de l'execution" "$stderr" && fail "fatal message on the second start"
+    stop
+    pid=$first stderr=$first_stderr other_pid=""
+    service_answers || fail "the service stopped with the second window"
+    stop
+    service_answers && fail "the service still answers after the program ended"
+    grep -qF "erreur lors de l'execution" "$stderr" && fail "fatal message on a normal run"
+    ;;
+
+  foreign_port)
+    expected="erreur lors de l'execution de l'application Domivel (GTK/WebKitGTK) : le port 127.0.0.1:$service_port est occupé par un autre programme que le service de données Domivel"
+    # Another web server, and a listener that never answers.
+    for listener in \
+        "require('http').createServer((q, s) => s.end('<html>autre programme</html>')).listen($service_port, '127.0.0.1', () => console.log('ready'))" \
+        "require('net').createServer(() => {}).listen($service_port, '127.0.0.1', () => console.log('ready'))"; do
+      node -e "$listener" >"$scratch/listener.out" 2>&1 &
+      other_pid=$!
+      wait_until 10 "the stand-in listener" grep -q ready "$scratch/listener.out"
+      start "$domivel"
+      deadline=$((SECONDS + 30))
+      while kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program kept running beside a foreign listener"
+        sleep 0.1
+      done
+      wait "$pid"
+      status=$?
+      pid=""
+      [ "$status" -ne 0 ] || fail "exit status 0 beside a foreign listener"
+      grep -qF -- "$expected" "$stderr" || fail "no fatal message about the port"
+      [ -e "$XDG_DATA_HOME/fr.domivel.locations/data" ] && fail "a data folder was created"
+      kill -TERM "$other_pid"
+      wait "$other_pid" 2>/dev/null
+      other_pid=""
+    done
     ;;
 
   *)
