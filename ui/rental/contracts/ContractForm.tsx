@@ -1,6 +1,6 @@
-import { useId, useState, type FormEvent } from 'react'
+import { useId } from 'react'
 import { Input } from '../../core/components'
-import { FormActions, FormField, FormGrid, SelectInput } from '../../core/page'
+import { FormActions, FormField, FormGrid, SelectInput, useRecordForm } from '../../core/page'
 import { fieldText, useTenantTakeOver, type Contract, type Tenant } from '../shared'
 import { CONTRACT_STATUS_OPTIONS, type ContractFormState } from './contract'
 import { contractFormFor } from './contractForm'
@@ -8,14 +8,12 @@ import { contractFormFor } from './contractForm'
 interface ContractFormProps {
   contract: Contract | null
   tenants: readonly Tenant[]
-  onSave: (form: ContractFormState) => void
-  /** A save is under way: "Sauvegarder" waits for it. */
-  saving?: boolean
+  onSave: (form: ContractFormState) => Promise<void> | void
 }
 
 /** The fields of a contract; choosing a tenant brings in the tenant's property and rent. */
-export function ContractForm({ contract, tenants, onSave, saving }: ContractFormProps) {
-  const [form, setForm] = useState(() => contractFormFor(contract))
+export function ContractForm({ contract, tenants, onSave }: ContractFormProps) {
+  const { form, setForm, saving, submit } = useRecordForm(() => contractFormFor(contract), onSave)
   const id = useId()
 
   useTenantTakeOver(form.tenant_id, tenants, ({ property_id, rent }) =>
@@ -24,11 +22,6 @@ export function ContractForm({ contract, tenants, onSave, saving }: ContractForm
 
   const change = (field: keyof ContractFormState & string) => (event: { target: { value: string } }) =>
     setForm((current) => ({ ...current, [field]: event.target.value }))
-
-  const submit = (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault()
-    onSave(form)
-  }
 
   return (
     <form onSubmit={submit}>

@@ -13,7 +13,7 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { saveRow, type Contract, type Property, type Tenant } from '../shared'
+import { saveRecord, type Contract, type Property, type Tenant } from '../shared'
 import type { ContractFormState } from './contract'
 import { ContractCard } from './ContractCard'
 import { ContractForm } from './ContractForm'
@@ -30,7 +30,6 @@ export function ContractsPage() {
   const [, setProperties] = useState<Property[]>([])
   const [loading, setLoading] = useState(true)
   const [search, setSearch] = useState('')
-  const [saving, setSaving] = useState(false)
   const dialog = useRecordDialog<Contract>()
 
   const load = useCallback(async () => {
@@ -52,15 +51,12 @@ export function ContractsPage() {
 
   const save = async (form: ContractFormState) => {
     if (!user) return
-    setSaving(true)
-    const { error } = await saveRow('contracts', contractPayload(form, user.id), dialog.editing?.id ?? null)
-    setSaving(false)
-    if (error) {
-      console.error(error)
-      toast({ title: 'Erreur', description: 'Échec de la sauvegarde du contrat.', variant: 'destructive' })
-      return
-    }
-    toast({ title: 'Succès', description: dialog.editing ? 'Contrat mis à jour avec succès.' : 'Contrat ajouté avec succès.' })
+    const saved = await saveRecord('contracts', contractPayload(form, user.id), dialog.editing?.id ?? null, {
+      added: 'Contrat ajouté avec succès.',
+      updated: 'Contrat mis à jour avec succès.',
+      failed: 'Échec de la sauvegarde du contrat.',
+    })
+    if (!saved) return
     void load()
     dialog.finish()
   }
@@ -104,7 +100,7 @@ export function ContractsPage() {
         title={dialog.editing ? 'Modifier le contrat' : 'Nouveau contrat'}
         width="wide"
       >
-        <ContractForm contract={dialog.editing} tenants={tenants} onSave={save} saving={saving} />
+        <ContractForm contract={dialog.editing} tenants={tenants} onSave={save} />
       </RecordDialog>
     </div>
   )

@@ -1,6 +1,6 @@
-import { useId, useState, type FormEvent } from 'react'
+import { useId } from 'react'
 import { Input } from '../../core/components'
-import { FormActions, FormField, FormGrid, SelectInput } from '../../core/page'
+import { FormActions, FormField, FormGrid, SelectInput, useRecordForm } from '../../core/page'
 import { fieldText, useTenantTakeOver, type Payment, type Property, type Tenant } from '../shared'
 import { asksPaymentDetails, PAYMENT_STATUS_OPTIONS, type PaymentFormState } from './payment'
 import { paymentFormFor } from './paymentForm'
@@ -10,9 +10,7 @@ interface PaymentFormProps {
   tenants: readonly Tenant[]
   /** Handed over with the tenants; the form does not use it. */
   properties: readonly Property[]
-  onSave: (form: PaymentFormState) => void
-  /** A save is under way: "Sauvegarder" waits for it. */
-  saving?: boolean
+  onSave: (form: PaymentFormState) => Promise<void> | void
 }
 
 /**
@@ -20,8 +18,8 @@ interface PaymentFormProps {
  * payment date, method and reference are asked only for a paid status, and keep their values
  * while hidden.
  */
-export function PaymentForm({ payment, tenants, onSave, saving }: PaymentFormProps) {
-  const [form, setForm] = useState(() => paymentFormFor(payment))
+export function PaymentForm({ payment, tenants, onSave }: PaymentFormProps) {
+  const { form, setForm, saving, submit } = useRecordForm(() => paymentFormFor(payment), onSave)
   const id = useId()
 
   useTenantTakeOver(form.tenant_id, tenants, ({ property_id, rent }) =>
@@ -30,11 +28,6 @@ export function PaymentForm({ payment, tenants, onSave, saving }: PaymentFormPro
 
   const change = (field: keyof PaymentFormState & string) => (event: { target: { value: string } }) =>
     setForm((current) => ({ ...current, [field]: event.target.value }))
-
-  const submit = (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault()
-    onSave(form)
-  }
 
   return (
     <form onSubmit={submit}>

@@ -15,7 +15,7 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { saveRow, type Payment, type Property, type Tenant } from '../shared'
+import { saveRecord, type Payment, type Property, type Tenant } from '../shared'
 import { PAYMENT_STATUS_FILTERS, type PaymentFormState } from './payment'
 import { PaymentForm } from './PaymentForm'
 import { paymentPayload } from './paymentForm'
@@ -32,7 +32,6 @@ export function PaymentsPage() {
   const [loading, setLoading] = useState(true)
   const [search, setSearch] = useState('')
   const [statusFilter, setStatusFilter] = useState('all')
-  const [saving, setSaving] = useState(false)
   const dialog = useRecordDialog<Payment>()
 
   const load = useCallback(async () => {
@@ -54,15 +53,12 @@ export function PaymentsPage() {
 
   const save = async (form: PaymentFormState) => {
     if (!user) return
-    setSaving(true)
-    const { error } = await saveRow('payments', paymentPayload(form, user.id), dialog.editing?.id ?? null)
-    setSaving(false)
-    if (error) {
-      console.error(error)
-      toast({ title: 'Erreur', description: 'Échec de la sauvegarde du paiement.', variant: 'destructive' })
-      return
-    }
-    toast({ title: 'Succès', description: dialog.editing ? 'Paiement mis à jour avec succès.' : 'Paiement ajouté avec succès.' })
+    const saved = await saveRecord('payments', paymentPayload(form, user.id), dialog.editing?.id ?? null, {
+      added: 'Paiement ajouté avec succès.',
+      updated: 'Paiement mis à jour avec succès.',
+      failed: 'Échec de la sauvegarde du paiement.',
+    })
+    if (!saved) return
     void load()
     dialog.finish()
   }
@@ -109,7 +105,7 @@ export function PaymentsPage() {
         title={dialog.editing ? 'Modifier le paiement' : 'Enregistrer un paiement'}
         width="wide"
       >
-        <PaymentForm payment={dialog.editing} tenants={tenants} properties={properties} onSave={save} saving={saving} />
+        <PaymentForm payment={dialog.editing} tenants={tenants} properties={properties} onSave={save} />
       </RecordDialog>
     </div>
   )

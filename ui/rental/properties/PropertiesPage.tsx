@@ -15,7 +15,7 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { ownedPayload, saveRow, type Property } from '../shared'
+import { ownedPayload, saveRecord, type Property } from '../shared'
 import { PropertyCard } from './PropertyCard'
 import { PropertyForm, type PropertyFormState } from './PropertyForm'
 import { ALL_TYPES, TYPE_FILTER_OPTIONS } from './propertyTypes'
@@ -46,13 +46,12 @@ export function PropertiesPage() {
   }, [load])
 
   async function save(form: PropertyFormState) {
-    const editing = dialog.editing
-    const { error } = await saveRow('properties', ownedPayload(form, user?.id ?? ''), editing?.id ?? null)
-    if (error) {
-      failure('Échec de la sauvegarde de la propriété.')
-      return
-    }
-    toast({ title: 'Succès', description: editing ? 'Propriété mise à jour avec succès.' : 'Propriété ajoutée avec succès.' })
+    const saved = await saveRecord('properties', ownedPayload(form, user?.id ?? ''), dialog.editing?.id ?? null, {
+      added: 'Propriété ajoutée avec succès.',
+      updated: 'Propriété mise à jour avec succès.',
+      failed: 'Échec de la sauvegarde de la propriété.',
+    })
+    if (!saved) return
     void load()
     dialog.finish()
   }

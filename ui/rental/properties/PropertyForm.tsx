@@ -1,6 +1,6 @@
-import { useId, useState, type FormEvent } from 'react'
+import { useId } from 'react'
 import { Input } from '../../core/components'
-import { FormActions, FormField, FormGrid, SelectInput } from '../../core/page'
+import { FormActions, FormField, FormGrid, SelectInput, useRecordForm } from '../../core/page'
 import type { Property } from '../shared'
 import { PROPERTY_TYPES } from './propertyTypes'
 import { unitCountFromText } from './unitCount'
@@ -18,22 +18,14 @@ interface PropertyFormProps {
 }
 
 export function PropertyForm({ property, onSave }: PropertyFormProps) {
-  const [form, setForm] = useState<PropertyFormState>(() => (property ? { ...property } : newPropertyState()))
-  const [saving, setSaving] = useState(false)
+  const { form, setForm, saving, submit } = useRecordForm<PropertyFormState>(
+    () => (property ? { ...property } : newPropertyState()),
+    onSave,
+  )
   const id = useId()
 
   const change = <K extends keyof PropertyFormState>(field: K, value: PropertyFormState[K]) =>
     setForm((current) => ({ ...current, [field]: value }))
-
-  async function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
-    setSaving(true)
-    try {
-      await onSave(form)
-    } finally {
-      setSaving(false)
-    }
-  }
 
   return (
     <form onSubmit={submit} className="grid gap-4">

@@ -1,6 +1,6 @@
-import { useId, useState, type FormEvent } from 'react'
+import { useId } from 'react'
 import { Input } from '../../core/components'
-import { FormActions, FormField, FormGrid, SelectInput } from '../../core/page'
+import { FormActions, FormField, FormGrid, SelectInput, useRecordForm } from '../../core/page'
 import type { Property, Tenant } from '../shared'
 
 /** A new tenant's fields as typed, or the loaded row with all its columns and embedded property. */
@@ -29,8 +29,7 @@ interface TenantFormProps {
 type TextField = 'name' | 'email' | 'phone' | 'property_id' | 'unit' | 'rent_amount' | 'lease_start_date' | 'lease_end_date'
 
 export function TenantForm({ tenant, properties, onSave }: TenantFormProps) {
-  const [form, setForm] = useState<TenantFormState>(() => (tenant ? { ...tenant } : newTenantState()))
-  const [saving, setSaving] = useState(false)
+  const { form, setForm, saving, submit } = useRecordForm<TenantFormState>(() => (tenant ? { ...tenant } : newTenantState()), onSave)
   const id = useId()
 
   const fieldProps = (field: TextField) => ({
@@ -41,16 +40,6 @@ export function TenantForm({ tenant, properties, onSave }: TenantFormProps) {
       setForm((current) => ({ ...current, [field]: value }))
     },
   })
-
-  async function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
-    setSaving(true)
-    try {
-      await onSave(form)
-    } finally {
-      setSaving(false)
-    }
-  }
 
   return (
     <form onSubmit={submit} className="grid gap-4">

@@ -14,7 +14,7 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { ownedPayload, saveRow, type Property, type Tenant } from '../shared'
+import { ownedPayload, saveRecord, type Property, type Tenant } from '../shared'
 import { TenantCard } from './TenantCard'
 import { TenantForm, type TenantFormState } from './TenantForm'
 import { visibleTenants } from './visibleTenants'
@@ -53,15 +53,13 @@ export function TenantsPage() {
   }, [load])
 
   async function save(form: TenantFormState) {
-    const editing = dialog.editing
     const payload = ownedPayload(form, user?.id ?? '', { embedded: ['properties'], blankAsAbsent: BLANK_AS_ABSENT })
-    const { error } = await saveRow('tenants', payload, editing?.id ?? null)
-    if (error) {
-      console.error(error)
-      failure('Échec de la sauvegarde du locataire.')
-      return
-    }
-    toast({ title: 'Succès', description: editing ? 'Locataire mis à jour avec succès.' : 'Locataire ajouté avec succès.' })
+    const saved = await saveRecord('tenants', payload, dialog.editing?.id ?? null, {
+      added: 'Locataire ajouté avec succès.',
+      updated: 'Locataire mis à jour avec succès.',
+      failed: 'Échec de la sauvegarde du locataire.',
+    })
+    if (!saved) return
     void load()
     dialog.finish()
   }
