@@ -60,4 +60,11 @@ void apply_migrations(Database& db, std::string_view component,
     }
 }
 
+std::string replace_all(std::string text, std::string_view placeholder, std::string_view value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 }  // namespace domivel::dataservice::db

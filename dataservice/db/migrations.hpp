@@ -5,6 +5,7 @@
 #include "db/database.hpp"
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace domivel::dataservice::db {
@@ -20,6 +21,9 @@ struct Migration {
 // already holds a newer version of the component than the program knows.
 void apply_migrations(Database& db, std::string_view component,
                       std::span<const Migration> migrations);
+
+// Migration text with every `placeholder` replaced by `value` (the SQL templates' {now}, {uuid}…).
+std::string replace_all(std::string text, std::string_view placeholder, std::string_view value);
 
 // The highest version of `component` applied to the database, 0 when none.
 int applied_version(Database& db, std::string_view component);

@@ -1,5 +1,7 @@
 #include "realtime/change_journal.hpp"
 
+#include "db/sql_quote.hpp"
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +11,9 @@
 
 namespace domivel::dataservice::realtime {
 namespace {
+
+using db::quote_identifier;
+using db::quote_literal;
 
 // Only changes made while the service runs matter, so the journal is made afresh at each start.
 // AUTOINCREMENT: sequence numbers are never reused, even after the table was emptied, so
@@ -27,24 +32,6 @@ CREATE TABLE rt_change_journal (
 
 // Rows taken are deleted in batches: a delete is a commit of its own, with its own sync.
 constexpr std::int64_t delete_batch = 64;
-
-std::string quote_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
-std::string quote_literal(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + '\'';
-}
 
 // A column's value as the REST answers show it: booleans as true/false, JSON columns as JSON.
 // json_object refuses BLOBs, which no column should hold; one must not fail the write.

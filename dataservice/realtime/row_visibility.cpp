@@ -1,16 +1,11 @@
 #include "realtime/row_visibility.hpp"
 
+#include "db/sql_quote.hpp"
+
 namespace domivel::dataservice::realtime {
 namespace {
 
-std::string quote_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
+using db::quote_identifier;
 
 // A JSON path literal for one key: '$."name"'.
 std::string key_path(std::string_view name) {

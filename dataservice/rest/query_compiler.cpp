@@ -17,14 +17,7 @@ constexpr int max_embed_depth = 16;
 // object is already JSON text, so nothing is parsed again).
 constexpr std::string_view json_array_of_o = "domivel_json_array(o)";
 
-std::string literal(std::string_view trusted_name) {
-    std::string out = "'";
-    for (char c : trusted_name) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
+std::string literal(std::string_view trusted_name) { return db::quote_literal(trusted_name); }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/database.hpp"
+#include "db/sql_quote.hpp"
 
 #include <string>
 #include <string_view>
@@ -42,15 +43,7 @@ public:
         }
     }
 
-    static std::string quote(std::string_view identifier) {
-        std::string out = "\"";
-        for (char c : identifier) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
-        return out;
-    }
+    static std::string quote(std::string_view identifier) { return db::quote_identifier(identifier); }
 
 private:
     std::vector<db::Value> params_;

@@ -29,13 +29,7 @@ std::string rent_paid_message() {
            " || ').' END";
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
+using db::replace_all;
 
 std::string build_version1() {
     std::string sql(version1_template);
