@@ -1,5 +1,5 @@
 import { Plus } from 'lucide-react'
-import { useCallback, useEffect, useMemo, useState } from 'react'
+import { useMemo, useState } from 'react'
 import {
   GradientButton,
   LoadingRing,
@@ -12,42 +12,24 @@ import {
   useRecordDialog,
 } from '../../core/page'
 import { useAuth } from '../../core/session'
-import { toast } from '../../core/toast'
-import { saveRecord, type Contract, type Property, type Tenant } from '../shared'
+import { saveRecord, useLoadedLists, type Contract } from '../shared'
 import type { ContractFormState } from './contract'
 import { ContractCard } from './ContractCard'
 import { ContractForm } from './ContractForm'
 import { contractPayload } from './contractForm'
-import { readContractLists } from './readContractLists'
+import { readContractLists, type ContractLists } from './readContractLists'
 import { visibleContracts } from './visibleContracts'
+
+const NO_LISTS: ContractLists = { contracts: [], tenants: [], properties: [] }
 
 /** The register of leases: list, search, and a dialog to create or edit one. */
 export function ContractsPage() {
   const { user } = useAuth()
-  const [contracts, setContracts] = useState<Contract[]>([])
-  const [tenants, setTenants] = useState<Tenant[]>([])
-  // Read with the others (its failure fails the load) though nothing here shows it.
-  const [, setProperties] = useState<Property[]>([])
-  const [loading, setLoading] = useState(true)
+  // The properties are read with the others (their failure fails the load) though nothing here shows them.
+  const { lists, loading, reload } = useLoadedLists(readContractLists, NO_LISTS, 'Impossible de charger les données.')
+  const { contracts, tenants } = lists
   const [search, setSearch] = useState('')
   const dialog = useRecordDialog<Contract>()
-
-  const load = useCallback(async () => {
-    setLoading(true)
-    const lists = await readContractLists()
-    if (lists) {
-      setContracts(lists.contracts)
-      setTenants(lists.tenants)
-      setProperties(lists.properties)
-    } else {
-      toast({ title: 'Erreur', description: 'Impossible de charger les données.', variant: 'destructive' })
-    }
-    setLoading(false)
-  }, [])
-
-  useEffect(() => {
-    void load()
-  }, [load])
 
   const save = async (form: ContractFormState) => {
     if (!user) return
@@ -57,7 +39,7 @@ export function ContractsPage() {
       failed: 'Échec de la sauvegarde du contrat.',
     })
     if (!saved) return
-    void load()
+    void reload()
     dialog.finish()
   }
 

@@ -1,5 +1,5 @@
 import { Plus } from 'lucide-react'
-import { useCallback, useEffect, useMemo, useState } from 'react'
+import { useMemo, useState } from 'react'
 import { Card, CardContent } from '../../core/components'
 import {
   FilterSelect,
@@ -14,42 +14,24 @@ import {
   useRecordDialog,
 } from '../../core/page'
 import { useAuth } from '../../core/session'
-import { toast } from '../../core/toast'
-import { saveRecord, type Payment, type Property, type Tenant } from '../shared'
+import { saveRecord, useLoadedLists, type Payment } from '../shared'
 import { PAYMENT_STATUS_FILTERS, type PaymentFormState } from './payment'
 import { PaymentForm } from './PaymentForm'
 import { paymentPayload } from './paymentForm'
 import { PaymentRow } from './PaymentRow'
-import { readPaymentLists } from './readPaymentLists'
+import { readPaymentLists, type PaymentLists } from './readPaymentLists'
 import { visiblePayments } from './visiblePayments'
+
+const NO_LISTS: PaymentLists = { payments: [], tenants: [], properties: [] }
 
 /** The register of rent payments: list, search, status filter, and a dialog to record or edit one. */
 export function PaymentsPage() {
   const { user } = useAuth()
-  const [payments, setPayments] = useState<Payment[]>([])
-  const [tenants, setTenants] = useState<Tenant[]>([])
-  const [properties, setProperties] = useState<Property[]>([])
-  const [loading, setLoading] = useState(true)
+  const { lists, loading, reload } = useLoadedLists(readPaymentLists, NO_LISTS, 'Impossible de charger les données.')
+  const { payments, tenants, properties } = lists
   const [search, setSearch] = useState('')
   const [statusFilter, setStatusFilter] = useState('all')
   const dialog = useRecordDialog<Payment>()
-
-  const load = useCallback(async () => {
-    setLoading(true)
-    const lists = await readPaymentLists()
-    if (lists) {
-      setPayments(lists.payments)
-      setTenants(lists.tenants)
-      setProperties(lists.properties)
-    } else {
-      toast({ title: 'Erreur', description: 'Impossible de charger les données.', variant: 'destructive' })
-    }
-    setLoading(false)
-  }, [])
-
-  useEffect(() => {
-    void load()
-  }, [load])
 
   const save = async (form: PaymentFormState) => {
     if (!user) return
@@ -59,7 +41,7 @@ export function PaymentsPage() {
       failed: 'Échec de la sauvegarde du paiement.',
     })
     if (!saved) return
-    void load()
+    void reload()
     dialog.finish()
   }
 

@@ -1,5 +1,5 @@
 import { Building2, Plus } from 'lucide-react'
-import { useCallback, useEffect, useState } from 'react'
+import { useState } from 'react'
 import { DataClient } from '../../core/data/client'
 import {
   CardGrid,
@@ -15,7 +15,7 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { ownedPayload, saveRecord, type Property } from '../shared'
+import { ownedPayload, saveRecord, useLoadedLists, type Property } from '../shared'
 import { PropertyCard } from './PropertyCard'
 import { PropertyForm, type PropertyFormState } from './PropertyForm'
 import { ALL_TYPES, TYPE_FILTER_OPTIONS } from './propertyTypes'
@@ -25,25 +25,20 @@ function failure(description: string) {
   toast({ title: 'Erreur', description, variant: 'destructive' })
 }
 
+const NO_PROPERTIES: Property[] = []
+
+/** Every property of the account, newest first; null when the read failed. */
+async function readProperties(): Promise<Property[] | null> {
+  const { data, error } = await DataClient.from('properties').select('*').order('created_at', { ascending: false })
+  return error ? null : ((data ?? []) as Property[])
+}
+
 export function PropertiesPage() {
   const { user } = useAuth()
-  const [properties, setProperties] = useState<Property[]>([])
-  const [loading, setLoading] = useState(true)
+  const { lists: properties, loading, reload } = useLoadedLists(readProperties, NO_PROPERTIES, 'Impossible de charger les propriétés.')
   const [search, setSearch] = useState('')
   const [typeFilter, setTypeFilter] = useState(ALL_TYPES)
   const dialog = useRecordDialog<Property>()
-
-  const load = useCallback(async () => {
-    setLoading(true)
-    const { data, error } = await DataClient.from('properties').select('*').order('created_at', { ascending: false })
-    if (error) failure('Impossible de charger les propriétés.')
-    else setProperties((data ?? []) as Property[])
-    setLoading(false)
-  }, [])
-
-  useEffect(() => {
-    void load()
-  }, [load])
 
   async function save(form: PropertyFormState) {
     const saved = await saveRecord('properties', ownedPayload(form, user?.id ?? ''), dialog.editing?.id ?? null, {
@@ -52,7 +47,7 @@ export function PropertiesPage() {
       failed: 'Échec de la sauvegarde de la propriété.',
     })
     if (!saved) return
-    void load()
+    void reload()
     dialog.finish()
   }
 
@@ -63,7 +58,7 @@ export function PropertiesPage() {
       return
     }
     toast({ title: 'Succès', description: 'Propriété supprimée.' })
-    void load()
+    void reload()
   }
 
   const visible = visibleProperties(properties, search, typeFilter)

@@ -1,5 +1,5 @@
 import { UserPlus, Users } from 'lucide-react'
-import { useCallback, useEffect, useState } from 'react'
+import { useState } from 'react'
 import { DataClient } from '../../core/data/client'
 import {
   CardGrid,
@@ -14,43 +14,39 @@ import {
 } from '../../core/page'
 import { useAuth } from '../../core/session'
 import { toast } from '../../core/toast'
-import { ownedPayload, saveRecord, type Property, type Tenant } from '../shared'
+import { ownedPayload, saveRecord, useLoadedLists, type Property, type Tenant } from '../shared'
 import { TenantCard } from './TenantCard'
 import { TenantForm, type TenantFormState } from './TenantForm'
 import { visibleTenants } from './visibleTenants'
 
-function failure(description: string) {
-  toast({ title: 'Erreur', description, variant: 'destructive' })
-}
-
 /** Optional number and date fields: written as absent when left blank. */
 const BLANK_AS_ABSENT = ['rent_amount', 'lease_start_date', 'lease_end_date'] as const
 
+interface TenantLists {
+  tenants: Tenant[]
+  properties: Property[]
+}
+
+const NO_LISTS: TenantLists = { tenants: [], properties: [] }
+
+/**
+ * The tenants (newest first, with their property's name) and the properties, read one after the
+ * other; null when either failed.
+ */
+async function readTenantLists(): Promise<TenantLists | null> {
+  // The second read is made even when the first failed.
+  const tenants = await DataClient.from('tenants').select('*, properties(name)').order('created_at', { ascending: false })
+  const properties = await DataClient.from('properties').select('*')
+  if (tenants.error || properties.error) return null
+  return { tenants: (tenants.data ?? []) as Tenant[], properties: (properties.data ?? []) as Property[] }
+}
+
 export function TenantsPage() {
   const { user } = useAuth()
-  const [tenants, setTenants] = useState<Tenant[]>([])
-  const [properties, setProperties] = useState<Property[]>([])
-  const [loading, setLoading] = useState(true)
+  const { lists, loading, reload } = useLoadedLists(readTenantLists, NO_LISTS, 'Impossible de charger les données.')
+  const { tenants, properties } = lists
   const [search, setSearch] = useState('')
   const dialog = useRecordDialog<Tenant>()
-
-  const load = useCallback(async () => {
-    setLoading(true)
-    // One read after the other; the second is made even when the first failed.
-    const tenantRead = await DataClient.from('tenants').select('*, properties(name)').order('created_at', { ascending: false })
-    const propertyRead = await DataClient.from('properties').select('*')
-    if (tenantRead.error || propertyRead.error) {
-      failure('Impossible de charger les données.')
-    } else {
-      setTenants((tenantRead.data ?? []) as Tenant[])
-      setProperties((propertyRead.data ?? []) as Property[])
-    }
-    setLoading(false)
-  }, [])
-
-  useEffect(() => {
-    void load()
-  }, [load])
 
   async function save(form: TenantFormState) {
     const payload = ownedPayload(form, user?.id ?? '', { embedded: ['properties'], blankAsAbsent: BLANK_AS_ABSENT })
@@ -60,7 +56,7 @@ export function TenantsPage() {
       failed: 'Échec de la sauvegarde du locataire.',
     })
     if (!saved) return
-    void load()
+    void reload()
     dialog.finish()
   }
 
